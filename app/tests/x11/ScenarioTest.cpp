@@ -3,9 +3,13 @@
 // text is worked on. Keys are pressed with xdotool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "TestSpeech.h"
 #include "app/tests/x11/Scenario.h"
 
 namespace {
@@ -15,6 +19,8 @@ using testsupport::LoopbackServer;
 using namespace std::chrono_literals;
 
 const LoopbackServer::Headers kJson{{"Content-Type", "application/json"}};
+// The one-shot panel's height: its input row alone.
+constexpr int kInputRowHeight = 40;
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -29,6 +35,36 @@ protected:
     void answerWith(const std::string& answer) {
         scenario.provider().reply("POST", "/v1/chat/completions", {200, kJson, Scenario::openAIAnswer(answer)});
     }
+    // Selects `text` in the other program and presses the main shortcut
+    // over it; false unless the panel appears with the keyboard.
+    bool openPanelOver(const std::string& text, const std::string& keys = "super+shift+space") {
+        return scenario.activateOther() && scenario.selectInOther(text) && Scenario::key(keys) &&
+               scenario.waitPanelFocused();
+    }
+    // The panel grew past `height` (an error line or a chat turn appeared)
+    // and then kept its size for a moment, so a screenshot shows it whole.
+    bool waitPanelSettledTallerThan(int height) {
+        int last = -1;
+        auto since = std::chrono::steady_clock::now();
+        return apptest::waitUntil([&] {
+            const auto panels = scenario.panels();
+            const int now = panels.empty() ? -1 : panels.front().height;
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return now > height && std::chrono::steady_clock::now() - since > 400ms;
+        });
+    }
+    // Types `prompt` into the panel (in place of what it holds) and sends it.
+    static bool submit(const std::string& prompt) {
+        return Scenario::key("ctrl+a") && Scenario::type(prompt) && Scenario::key("Return");
+    }
+    // The other program's line edit reads `text` within `limit`.
+    bool otherLineBecomes(const std::string& text, std::chrono::milliseconds limit = 10s) {
+        return testsupport::runEventsUntil([&] { return scenario.otherLine() == text; }, limit);
+    }
+
     // The history as the program stored it, once it holds `count` entries.
     nlohmann::json waitForHistory(std::size_t count) {
         nlohmann::json history;
@@ -82,6 +118,233 @@ TEST_F(EndToEnd, OneShotReplacesTheSelectionAndGivesTheClipboardBack) {
     EXPECT_EQ(history[0]["input"], "fix this");
     EXPECT_EQ(history[0]["selectedText"], "This sentense has a typo.");
     EXPECT_EQ(history[0]["output"], "This sentence has no typo.");
+}
+
+TEST_F(EndToEnd, ChatKeepsTheConversationInThePanelAndPastesNothing) {
+    answerWith("A first answer.");
+    ASSERT_TRUE(scenario.startProgram()) << scenario.program().standardError();
+    ASSERT_TRUE(scenario.startOtherApp());
+    scenario.other().send("copy-text what the user had copied");
+    const auto clipboardBefore = scenario.clipboard();
+    ASSERT_TRUE(scenario.selectInOther("The context of the chat."));
+
+    ASSERT_TRUE(Scenario::key("super+shift+c"));
+    ASSERT_TRUE(scenario.waitPanelFocused()) << scenario.program().standardError();
+    const int closedHeight = scenario.panels().front().height;
+    ASSERT_TRUE(Scenario::type("first question"));
+    ASSERT_TRUE(Scenario::key("Return"));
+    ASSERT_TRUE(scenario.provider().waitForRequests(1));
+    // The panel grows with the question and its answer.
+    ASSERT_TRUE(waitPanelSettledTallerThan(closedHeight));
+    const int firstTurnHeight = scenario.panels().front().height;
+    answerWith("A second answer.");
+    ASSERT_TRUE(Scenario::type("second question"));
+    ASSERT_TRUE(Scenario::key("Return"));
+    ASSERT_TRUE(scenario.provider().waitForRequests(2));
+    ASSERT_TRUE(waitPanelSettledTallerThan(firstTurnHeight)) << "the chat stays open after its answers";
+    scenario.screenshot(scenario.panels().front(), "end-to-end-chat");
+
+    // The second request carries the conversation so far.
+    const auto body = nlohmann::json::parse(scenario.provider().requests()[1].body);
+    std::vector<std::string> said;
+    for (const auto& message : body["messages"]) said.push_back(message["role"].get<std::string>() + ": " +
+                                                                 message["content"].get<std::string>());
+    ASSERT_GE(said.size(), 4u) << body.dump();
+    EXPECT_NE(said.front().find("The context of the chat."), std::string::npos) << said.front();
+    EXPECT_EQ(std::vector<std::string>(said.end() - 3, said.end()),
+              (std::vector<std::string>{"user: first question", "assistant: A first answer.", "user: second question"}));
+
+    EXPECT_EQ(scenario.otherLine(), "The context of the chat.") << "a chat pastes nothing";
+    ASSERT_TRUE(Scenario::key("Escape"));
+    EXPECT_TRUE(scenario.waitPanelGone());
+    EXPECT_EQ(scenario.otherLine(), "The context of the chat.");
+    EXPECT_TRUE(testsupport::runEventsUntil([&] { return scenario.clipboard() == clipboardBefore; }, 5s))
+        << testing::PrintToString(scenario.clipboard());
+}
+
+TEST_F(EndToEnd, TwoHundredHotKeyPressesMixedWithEscapeNeverShowTwoPanels) {
+    ASSERT_TRUE(scenario.startProgram()) << scenario.program().standardError();
+    ASSERT_TRUE(scenario.startOtherApp());
+    ASSERT_TRUE(scenario.selectInOther("Pressed over and over."));
+    std::size_t mostPanels = 0;
+    const auto look = [&] { mostPanels = std::max(mostPanels, scenario.panels().size()); };
+    const auto start = std::chrono::steady_clock::now();
+    for (int press = 0; press < 200; ++press) {
+        ASSERT_TRUE(Scenario::key(press % 5 == 4 ? "Escape" : "super+shift+space"));
+        // About 20 s for the 200 presses, looking at the screen in between.
+        const auto next = start + (press + 1) * 100ms;
+        while (std::chrono::steady_clock::now() < next) {
+            look();
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(scenario.program().running()) << "press " << press << ": " << scenario.program().ending() << "\n"
+                                                  << scenario.program().standardError();
+    }
+    EXPECT_EQ(mostPanels, 1u) << "at most one panel at any time";
+    // Whatever the last press left open closes with Escape; then nothing of
+    // the program is left on screen.
+    if (scenario.panelShown()) {
+        apptest::waitUntil([&] { return scenario.programActive(); }, 2s);
+        ASSERT_TRUE(Scenario::key("Escape"));
+    }
+    EXPECT_TRUE(scenario.waitPanelGone());
+    EXPECT_TRUE(apptest::waitUntil([&] { return scenario.windows().empty(); })) << scenario.windows().size();
+    EXPECT_TRUE(scenario.program().running());
+    EXPECT_EQ(scenario.otherLine(), "Pressed over and over.") << "nothing was pasted";
+}
+
+TEST_F(EndToEnd, VoiceSendsWhatWasSaidAfterTheSilenceAndPastesTheAnswer) {
+    if (!std::getenv("PULSE_SERVER") || !std::getenv("QUILLARY_TEST_MICROPHONE")) {
+        if (std::getenv("QUILLARY_REQUIRE_DISPLAY")) FAIL() << "the voice scenario needs the private PulseAudio";
+        GTEST_SKIP() << "no private PulseAudio (scripts/lib/pulse.sh starts one)";
+    }
+    scenario.settings()["silenceDuration"] = 1.0;
+    answerWith("It is sunny today.");
+    ASSERT_TRUE(scenario.startProgram()) << scenario.program().standardError();
+    ASSERT_TRUE(scenario.startOtherApp());
+
+    ASSERT_TRUE(openPanelOver("The weather question.", "super+shift+v")) << scenario.program().standardError();
+    // Speak once the program records from the microphone.
+    ASSERT_TRUE(apptest::waitUntil(
+        [&] { return scenario.program().standardError().find("Started recording") != std::string::npos; }, 20s))
+        << scenario.program().standardError();
+    ASSERT_TRUE(apptest::waitUntil([] { return std::system("pactl list short source-outputs | grep -q .") == 0; }, 20s));
+    speechtest::speakIntoMicrophone(speechtest::spokenSamples("what is the weather today", 0.5, 0.5));
+    ASSERT_TRUE(apptest::waitUntil(
+        [&] { return scenario.program().standardError().find("Detected audio above threshold") != std::string::npos; }));
+    scenario.screenshot(scenario.panels().front(), "end-to-end-voice");
+    // Then nothing more: the microphone is silent until the silence delay ends.
+    speechtest::speakIntoMicrophone(speechtest::silenceSamples(3.0));
+
+    ASSERT_TRUE(scenario.provider().waitForRequests(1, 30s)) << scenario.program().standardError();
+    const auto body = nlohmann::json::parse(scenario.provider().requests()[0].body);
+    EXPECT_EQ(body["messages"].back()["content"], "What is the weather today");
+    EXPECT_TRUE(otherLineBecomes("It is sunny today.")) << scenario.otherLine();
+    EXPECT_TRUE(scenario.waitPanelGone());
+}
+
+TEST_F(EndToEnd, ARefusedAndATimedOutRequestShowTheirSentenceAndTheNextPromptWorks) {
+    scenario.provider().reply("POST", "/v1/chat/completions",
+                              {401, kJson, Scenario::replyBody("openai-error-401.json")});
+    ASSERT_TRUE(scenario.startProgram({"QUILLARY_PROVIDER_TIMEOUT_MS=1000"})) << scenario.program().standardError();
+    ASSERT_TRUE(scenario.startOtherApp());
+    scenario.other().send("copy-text what the user had copied");
+    const auto clipboardBefore = scenario.clipboard();
+
+    // Refused with 401: the provider's sentence, nothing pasted.
+    ASSERT_TRUE(openPanelOver("Kept through the errors."));
+    ASSERT_TRUE(submit("fix this"));
+    ASSERT_TRUE(scenario.provider().waitForRequests(1));
+    ASSERT_TRUE(waitPanelSettledTallerThan(kInputRowHeight)) << "the panel stays with the error";
+    scenario.screenshot(scenario.panels().front(), "end-to-end-error-401");
+    EXPECT_EQ(scenario.otherLine(), "Kept through the errors.");
+    // The next prompt works.
+    answerWith("Fixed after the refusal.");
+    ASSERT_TRUE(submit("try again"));
+    EXPECT_TRUE(testsupport::runEventsUntil([&] { return scenario.otherLine() == "Fixed after the refusal."; }, 10s))
+        << scenario.otherLine();
+    EXPECT_TRUE(scenario.waitPanelGone());
+
+    // No data for longer than the time-out: the transport's sentence.
+    scenario.provider().stall("POST", "/v1/chat/completions",
+                              {200, kJson, Scenario::openAIAnswer("Fixed after the time-out.")});
+    ASSERT_TRUE(openPanelOver("Kept through the time-out."));
+    ASSERT_TRUE(submit("fix this"));
+    ASSERT_TRUE(scenario.provider().waitForRequests(3));
+    ASSERT_TRUE(waitPanelSettledTallerThan(kInputRowHeight));
+    scenario.screenshot(scenario.panels().front(), "end-to-end-error-timeout");
+    EXPECT_EQ(scenario.otherLine(), "Kept through the time-out.");
+    scenario.provider().releaseStalls();
+    ASSERT_TRUE(submit("try again"));
+    EXPECT_TRUE(testsupport::runEventsUntil([&] { return scenario.otherLine() == "Fixed after the time-out."; }, 10s))
+        << scenario.otherLine();
+    EXPECT_TRUE(scenario.waitPanelGone());
+    EXPECT_TRUE(testsupport::runEventsUntil([&] { return scenario.clipboard() == clipboardBefore; }, 5s));
+    const auto history = waitForHistory(2);
+    ASSERT_EQ(history.size(), 2u) << "only answers are recorded: " << history.dump();
+}
+
+TEST_F(EndToEnd, OllamaDownSaysSoAndWorksOnceItRuns) {
+    // A port where nothing listens, and later the server there.
+    int port = 0;
+    {
+        LoopbackServer gone;
+        port = gone.port();
+    }
+    scenario.settings()["last_selected_model"] = "Llama 3.2";
+    ASSERT_TRUE(scenario.startProgram({"QUILLARY_OLLAMA_URL=http://127.0.0.1:" + std::to_string(port)}))
+        << scenario.program().standardError();
+    ASSERT_TRUE(scenario.startOtherApp());
+    ASSERT_TRUE(openPanelOver("Asked of a local model."));
+    ASSERT_TRUE(submit("fix this"));
+    ASSERT_TRUE(waitPanelSettledTallerThan(kInputRowHeight));
+    scenario.screenshot(scenario.panels().front(), "end-to-end-error-ollama-down");
+    EXPECT_EQ(scenario.otherLine(), "Asked of a local model.");
+
+    LoopbackServer ollama(LoopbackServer::Connections::CloseAfterReply, port);
+    ollama.reply("GET", "/api/version", {200, kJson, Scenario::replyBody("ollama-version-200.json")});
+    ollama.reply("POST", "/api/chat", {200, kJson, Scenario::replyBody("ollama-chat-200.json")});
+    ASSERT_TRUE(submit("try again"));
+    EXPECT_TRUE(testsupport::runEventsUntil([&] { return scenario.otherLine() == "Hello! How are you today?"; }, 10s))
+        << scenario.otherLine() << "\n" << scenario.program().standardError();
+    ASSERT_EQ(ollama.requests().size(), 2u);
+    EXPECT_EQ(ollama.requests()[1].path, "/api/chat");
+}
+
+TEST_F(EndToEnd, AKeyTypedInPreferencesWorksAtOnceAndIsKeptPrivatelyAcrossARestart) {
+    scenario.settings().erase("openai_api_key");
+    answerWith("Answered with the typed key.");
+    ASSERT_TRUE(scenario.startProgram()) << scenario.program().standardError();
+    ASSERT_TRUE(scenario.startOtherApp());
+
+    // Without a key the panel says so and sends nothing.
+    ASSERT_TRUE(openPanelOver("Waiting for a key."));
+    ASSERT_TRUE(submit("fix this"));
+    ASSERT_TRUE(waitPanelSettledTallerThan(kInputRowHeight));
+    scenario.screenshot(scenario.panels().front(), "end-to-end-error-no-key");
+    EXPECT_TRUE(scenario.provider().requests().empty());
+    EXPECT_EQ(scenario.otherLine(), "Waiting for a key.");
+    ASSERT_TRUE(Scenario::key("Escape"));
+    ASSERT_TRUE(scenario.waitPanelGone());
+
+    // "Preferences..." from the tray, then the OpenAI key typed into its field.
+    ASSERT_TRUE(scenario.clickTrayMenuRow(12));
+    std::optional<apptest::ShownWindow> settings;
+    ASSERT_TRUE(apptest::waitUntil([&] {
+        settings = scenario.windowTitled("Settings");
+        return settings && scenario.isActive(*settings);
+    })) << scenario.program().standardError();
+    ASSERT_TRUE(Scenario::click(settings->id, 275, 139));
+    ASSERT_TRUE(Scenario::type("sk-typed-in-settings"));
+    EXPECT_TRUE(apptest::waitUntil([&] {
+        const auto stored = scenario.storedSettings();
+        return stored.is_object() && stored.value("openai_api_key", "") == "sk-typed-in-settings";
+    })) << scenario.storedSettings().dump();
+    scenario.screenshot(*settings, "end-to-end-settings-api-keys");
+    const std::vector<std::pair<int, std::string>> tabs{{145, "models"}, {243, "shortcuts"}, {340, "history"}};
+    for (const auto& [x, name] : tabs) {
+        ASSERT_TRUE(Scenario::click(settings->id, x, 14));
+        scenario.screenshot(*settings, "end-to-end-settings-" + name);
+    }
+
+    // The key works at once.
+    ASSERT_TRUE(openPanelOver("Waiting for a key."));
+    ASSERT_TRUE(submit("fix this"));
+    EXPECT_TRUE(otherLineBecomes("Answered with the typed key.")) << scenario.otherLine();
+    ASSERT_EQ(scenario.provider().requests().size(), 1u);
+    EXPECT_EQ(scenario.provider().requests()[0].header("Authorization"), "Bearer sk-typed-in-settings");
+
+    // Restarted, the program still has it, in a file only the user reads.
+    ASSERT_TRUE(scenario.stopProgram()) << scenario.program().ending() << "\n" << scenario.program().standardError();
+    EXPECT_EQ(std::filesystem::status(scenario.settingsFile()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(scenario.startProgram()) << scenario.program().standardError();
+    answerWith("Answered after the restart.");
+    ASSERT_TRUE(openPanelOver("Once more."));
+    ASSERT_TRUE(submit("fix this"));
+    EXPECT_TRUE(otherLineBecomes("Answered after the restart.")) << scenario.otherLine();
+    ASSERT_EQ(scenario.provider().requests().size(), 2u);
+    EXPECT_EQ(scenario.provider().requests()[1].header("Authorization"), "Bearer sk-typed-in-settings");
 }
 
 }  // namespace
