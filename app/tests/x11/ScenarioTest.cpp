@@ -347,4 +347,35 @@ TEST_F(EndToEnd, AKeyTypedInPreferencesWorksAtOnceAndIsKeptPrivatelyAcrossAResta
     EXPECT_EQ(scenario.provider().requests()[1].header("Authorization"), "Bearer sk-typed-in-settings");
 }
 
+TEST_F(EndToEnd, AShortcutReRecordedInPreferencesWorksAtOnce) {
+    answerWith("Opened with the new shortcut.");
+    ASSERT_TRUE(scenario.startProgram()) << scenario.program().standardError();
+    ASSERT_TRUE(scenario.startOtherApp());
+    const std::string before = scenario.storedSettings().value("GlobalShortcuts_toggleQuillary", "");
+
+    ASSERT_TRUE(scenario.clickTrayMenuRow(12));
+    std::optional<apptest::ShownWindow> settings;
+    ASSERT_TRUE(apptest::waitUntil([&] {
+        settings = scenario.windowTitled("Settings");
+        return settings && scenario.isActive(*settings);
+    })) << scenario.program().standardError();
+    // The Shortcuts tab, then the recorder of "Toggle Quillary Window".
+    ASSERT_TRUE(Scenario::click(settings->id, 243, 14));
+    ASSERT_TRUE(Scenario::click(settings->id, 470, 148));
+    ASSERT_TRUE(Scenario::key("ctrl+alt+j"));
+    ASSERT_TRUE(apptest::waitUntil([&] {
+        const auto stored = scenario.storedSettings();
+        return stored.is_object() && stored.value("GlobalShortcuts_toggleQuillary", before) != before;
+    })) << scenario.storedSettings().dump();
+    scenario.screenshot(*settings, "end-to-end-settings-shortcut-recorded");
+
+    // The old combination is let go, the new one opens the panel at once.
+    ASSERT_TRUE(scenario.activateOther() && scenario.selectInOther("Opened anew."));
+    ASSERT_TRUE(Scenario::key("super+shift+space"));
+    EXPECT_FALSE(scenario.waitPanelFocused(1s)) << "the old shortcut no longer opens the panel";
+    ASSERT_TRUE(openPanelOver("Opened anew.", "ctrl+alt+j")) << scenario.program().standardError();
+    ASSERT_TRUE(submit("fix this"));
+    EXPECT_TRUE(otherLineBecomes("Opened with the new shortcut.")) << scenario.otherLine();
+}
+
 }  // namespace
