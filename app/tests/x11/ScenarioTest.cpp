@@ -335,12 +335,6 @@ TEST_F(EndToEnd, AKeyTypedInPreferencesWorksAtOnceAndIsKeptPrivatelyAcrossAResta
     ASSERT_TRUE(Scenario::type("sk-typed-in-settings"));
     EXPECT_TRUE(storedBecomes("openai_api_key", [](const std::string& key) { return key == "sk-typed-in-settings"; }))
         << scenario.storedSettings().dump();
-    scenario.screenshot(*settings, "end-to-end-settings-api-keys");
-    const std::vector<std::pair<int, std::string>> tabs{{145, "models"}, {243, "shortcuts"}, {340, "history"}};
-    for (const auto& [x, name] : tabs) {
-        ASSERT_TRUE(Scenario::click(settings->id, x, 14));
-        scenario.screenshot(*settings, "end-to-end-settings-" + name);
-    }
 
     // The key works at once.
     ASSERT_TRUE(openPanelOver("Waiting for a key."));
@@ -348,6 +342,17 @@ TEST_F(EndToEnd, AKeyTypedInPreferencesWorksAtOnceAndIsKeptPrivatelyAcrossAResta
     EXPECT_TRUE(otherLineBecomes("Answered with the typed key.")) << scenario.otherLine();
     ASSERT_EQ(scenario.provider().requests().size(), 1u);
     EXPECT_EQ(scenario.provider().requests()[0].header("Authorization"), "Bearer sk-typed-in-settings");
+
+    // Each tab of the window, brought back from the tray (the History tab
+    // with the answer just given).
+    const auto again = openPreferences();
+    ASSERT_TRUE(again);
+    const std::vector<std::pair<int, std::string>> tabs{
+        {50, "api-keys"}, {145, "models"}, {243, "shortcuts"}, {340, "history"}};
+    for (const auto& [x, name] : tabs) {
+        ASSERT_TRUE(Scenario::click(again->id, x, 14));
+        scenario.screenshot(*again, "end-to-end-settings-" + name);
+    }
 
     // Restarted, the program still has it, in a file only the user reads.
     ASSERT_TRUE(scenario.stopProgram()) << scenario.program().ending() << "\n" << scenario.program().standardError();
