@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/EndpointOverrides.h"
+#include "platform/fake/FakeHttpClient.h"
 #include "testsupport/LogCapture.h"
 
 namespace core {
@@ -50,8 +51,11 @@ TEST(EndpointOverrides, ALoopbackServerGetsEachProvidersOwnPaths) {
 }
 
 TEST(EndpointOverrides, AnAddressOffThisMachineIsIgnoredWithALogLine) {
-    for (const char* value : {"https://api.example.com", "http://127.0.0.1.example.com", "http://localhost@evil.example",
-                              "http://128.0.0.1:80", "http://[::2]", "127.0.0.1:8080", "http://[::1"}) {
+    for (const char* value :
+         {"https://api.example.com", "http://127.0.0.1.example.com", "http://localhost@evil.example", "http://128.0.0.1:80",
+          "http://[::2]", "127.0.0.1:8080", "http://[::1", "http:/evil.example:80/x://127.0.0.1",
+          "http:/evil.example/x?://127.0.0.1", "http:/evil.example/#://127.0.0.1", "HTTP:/evil.example/x://127.0.0.1",
+          "http://key:secret@127.0.0.1:80", "http://127.0.0.1\\@evil.example", "ftp://127.0.0.1"}) {
         testsupport::LogCapture log;
         const auto endpoints = endpointsFromEnvironment(environment({
             {"QUILLARY_OPENAI_URL", value},
@@ -70,6 +74,29 @@ TEST(EndpointOverrides, AnAddressOffThisMachineIsIgnoredWithALogLine) {
         EXPECT_EQ(log.errors()[0], std::string("QUILLARY_OPENAI_URL ignored: ") + value +
                                        " is not an address on this machine");
     }
+}
+
+TEST(EndpointOverrides, EveryRequestToAHookedServerIsBoundToThisMachine) {
+    auto http = std::make_shared<platform::FakeHttpClient>();
+    const AIService service({}, http, endpointsFromEnvironment(environment({
+        {"QUILLARY_OPENAI_URL", "http://127.0.0.1:1"},
+        {"QUILLARY_ANTHROPIC_URL", "http://127.0.0.1:2"},
+        {"QUILLARY_GEMINI_URL", "http://127.0.0.1:3"},
+        {"QUILLARY_OLLAMA_URL", "http://127.0.0.1:4"},
+    })));
+    const platform::URLError refused(platform::URLError::CannotConnectToHost);
+    http->enqueueError(refused);
+    http->enqueueError(refused);
+    http->enqueue(200, "{}");  // Ollama's probe, so its chat request follows
+    http->enqueueError(refused);
+    http->enqueueError(refused);
+    EXPECT_ANY_THROW(service.sendOpenAIRequest("m", "p", std::nullopt));
+    EXPECT_ANY_THROW(service.sendClaudeRequest("m", "p", std::nullopt));
+    EXPECT_ANY_THROW(service.ollamaService().sendMessage("m", "p", std::nullopt, {}, nullptr));
+    EXPECT_ANY_THROW(service.geminiService().generate("m", "p", std::nullopt, std::nullopt));
+    const auto requests = http->requests();
+    ASSERT_EQ(requests.size(), 5u);
+    for (const auto& request : requests) EXPECT_TRUE(request.loopbackOnly) << request.url;
 }
 
 TEST(EndpointOverrides, ATimeOutThatIsNotAPositiveNumberKeepsTheMinute) {

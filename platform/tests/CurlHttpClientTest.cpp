@@ -178,6 +178,7 @@ TEST_F(CurlHttpClientTest, MapsTransportFailuresToUrlErrors) {
 
 TEST_F(CurlHttpClientTest, ReachesServersOnThisMachineDespiteAProxySetting) {
     server.reply("GET", "/local", {200, {}, "direct"});
+    LoopbackServer proxy;
     struct ProxySetting {
         explicit ProxySetting(const std::string& proxy) {
             ::setenv("http_proxy", proxy.c_str(), 1);
@@ -187,8 +188,38 @@ TEST_F(CurlHttpClientTest, ReachesServersOnThisMachineDespiteAProxySetting) {
             ::unsetenv("http_proxy");
             ::unsetenv("HTTPS_PROXY");
         }
-    } deadProxy(server.refusedUrl());
+    } setting(proxy.url());
     EXPECT_EQ(client.send(get(server.url("/local"))).body, "direct");
+
+    // A test hook's server on another loopback address, one no proxy
+    // exception names, is reached directly too.
+    LoopbackServer other(LoopbackServer::Connections::CloseAfterReply, 0, "127.0.0.2");
+    other.reply("GET", "/local", {200, {}, "direct"});
+    HttpRequest hooked = get(other.url("/local"));
+    hooked.loopbackOnly = true;
+    EXPECT_EQ(client.send(hooked).body, "direct");
+    EXPECT_TRUE(proxy.requests().empty());
+}
+
+TEST_F(CurlHttpClientTest, ARequestBoundToThisMachineIsRefusedBeforeConnectingAnywhereElse) {
+    server.reply("GET", "/x", {200, {}, "here"});
+    HttpRequest request = get(server.url("/x"));
+    request.loopbackOnly = true;
+    EXPECT_EQ(client.send(request).body, "here");
+
+    // 0.0.0.0 is not a loopback address, yet a connection to it reaches this
+    // machine's server: had any of these been sent, the server would see it.
+    const std::string port = std::to_string(server.port());
+    for (const std::string& url : {"http:/0.0.0.0:" + port + "/x://127.0.0.1/", "http:/0.0.0.0:" + port + "/x?://127.0.0.1",
+                                  "http:/0.0.0.0:" + port + "/x#://127.0.0.1", "HTTP:/0.0.0.0:" + port + "/x://127.0.0.1",
+                                  "http://key:secret@127.0.0.1:" + port + "/x", "http://127.0.0.1:" + port + "/x\\y"}) {
+        request.url = url;
+        std::string text;
+        EXPECT_EQ(urlErrorOf([&] { client.send(request); }, &text), URLError::BadURL) << url;
+        EXPECT_EQ(text, "The request was refused: its address is not on this machine.") << url;
+        EXPECT_EQ(urlErrorOf([&] { client.open(request); }), URLError::BadURL) << url;
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(CurlHttpClientTest, RefusesHeadersThatWouldSmuggleAnotherHeader) {
