@@ -208,11 +208,13 @@ TEST_F(CurlHttpClientTest, ARequestBoundToThisMachineIsRefusedBeforeConnectingAn
     request.loopbackOnly = true;
     EXPECT_EQ(client.send(request).body, "here");
 
-    // 0.0.0.0 is not a loopback address, yet a connection to it reaches this
-    // machine's server: had any of these been sent, the server would see it.
+    // An IPv4-mapped address is not one the check lets through, yet a
+    // connection to it reaches the server on 127.0.0.1: had any of these been
+    // sent, the server would see it.
     const std::string port = std::to_string(server.port());
-    for (const std::string& url : {"http:/0.0.0.0:" + port + "/x://127.0.0.1/", "http:/0.0.0.0:" + port + "/x?://127.0.0.1",
-                                  "http:/0.0.0.0:" + port + "/x#://127.0.0.1", "HTTP:/0.0.0.0:" + port + "/x://127.0.0.1",
+    const std::string host = "[::ffff:127.0.0.1]:" + port;
+    for (const std::string& url : {"http:/" + host + "/x://127.0.0.1/", "http:/" + host + "/x?://127.0.0.1",
+                                  "http:/" + host + "/x#://127.0.0.1", "HTTP:/" + host + "/x://127.0.0.1",
                                   "http://key:secret@127.0.0.1:" + port + "/x", "http://127.0.0.1:" + port + "/x\\y"}) {
         request.url = url;
         std::string text;
