@@ -53,9 +53,10 @@ TEST(EndpointOverrides, ALoopbackServerGetsEachProvidersOwnPaths) {
 TEST(EndpointOverrides, AnAddressOffThisMachineIsIgnoredWithALogLine) {
     for (const char* value :
          {"https://api.example.com", "http://127.0.0.1.example.com", "http://localhost@evil.example", "http://128.0.0.1:80",
-          "http://[::2]", "127.0.0.1:8080", "http://[::1", "http:/evil.example:80/x://127.0.0.1",
-          "http:/evil.example/x?://127.0.0.1", "http:/evil.example/#://127.0.0.1", "HTTP:/evil.example/x://127.0.0.1",
-          "http://key:secret@127.0.0.1:80", "http://127.0.0.1\\@evil.example", "ftp://127.0.0.1"}) {
+          "http://[::2]", "127.0.0.1:8080", "http://[::1", "http://[::1]@1234", "http://[::1]x80",
+          "http:/evil.example:80/x://127.0.0.1", "http:/evil.example/x?://127.0.0.1", "http:/evil.example/#://127.0.0.1",
+          "HTTP:/evil.example/x://127.0.0.1", "http://key:secret@127.0.0.1:80", "http://127.0.0.1\\@evil.example",
+          "ftp://127.0.0.1"}) {
         testsupport::LogCapture log;
         const auto endpoints = endpointsFromEnvironment(environment({
             {"QUILLARY_OPENAI_URL", value},
